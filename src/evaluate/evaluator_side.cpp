@@ -17,13 +17,13 @@ Recordset& fileB(RunContext& ctx) {
 }
 
 std::string ifThisField(const RunContext& ctx) {
-    return criteriaText(ctx, "If_This");
+    return criteriaText(ctx, RowColumn::IfThis);
 }
 
 // A typed row has no File B field; its File A field stands in as criteriaField.
 std::string thisField(const RunContext& ctx) {
     if (!isFileBRow(ctx)) return ifThisField(ctx);
-    const std::string reference = criteriaText(ctx, "This");
+    const std::string reference = criteriaText(ctx, RowColumn::This);
     return reference.substr(std::min(choice::FieldPrefixLength, reference.size()));
 }
 

@@ -32,7 +32,7 @@ struct Call {
 
 Call makeCall(RunContext& ctx, const EvaluatorSide& side, const EvaluatorMember& member,
               Value& compareThis) {
-    const Order order = orderFor(member, criteriaText(ctx, "condition"));
+    const Order order = orderFor(member, criteriaText(ctx, RowColumn::Condition));
     return Call{ctx,
                 side,
                 member,
@@ -40,7 +40,7 @@ Call makeCall(RunContext& ctx, const EvaluatorSide& side, const EvaluatorMember&
                 side.changedFile(ctx),
                 side.testedField(ctx),
                 side.operandFirst ? reversed(order) : order,
-                criteriaText(ctx, "conjunction") == choice::And,
+                criteriaText(ctx, RowColumn::Conjunction) == choice::And,
                 side.operandIsField(ctx)};
 }
 

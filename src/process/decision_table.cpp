@@ -97,8 +97,8 @@ std::string_view lastSix(std::string_view text) {
     return text.size() <= 6 ? text : text.substr(text.size() - 6);
 }
 
-Source sourceOf(std::string_view combo5, const Recordset& fileA, const Recordset& fileB) {
-    if (fieldReference(combo5, fileA, fileB)) return Source::Field;
+Source sourceOf(std::string_view combo5, bool field) {
+    if (field) return Source::Field;
     if (firstSix(combo5) == choice::Blank) return Source::Blank;
     return Source::WhatEver;
 }
@@ -128,8 +128,35 @@ void refuse(RunContext& ctx, Refusal refusal) {
     ctx.controls.setFocus(refusalControl(refusal));
 }
 
+// fieldOf(FieldChoice) answers as fieldReference over the open files does.
+template <typename FieldOf>
+std::variant<std::string_view, Refusal> choose(const Form4Choices& choices, DispatchSide side,
+                                               const FieldOf& fieldOf) {
+    const std::string& action = choices.combo3;
+    if (action == choice::Export) return lookUp(side, action, {}, Source::None, {});
+    if (action == choice::Delete) {
+        const std::string_view target = lastSix(choices.combo4);
+        if (target != kA && target != kB) return Refusal::Field;
+        return lookUp(side, action, target, Source::None, choices.combo7);
+    }
+    if (action == choice::Replace) {
+        const std::optional<FieldReference> target = fieldOf(FieldChoice::Target);
+        if (!target) return Refusal::Field;
+        return lookUp(side, action, fileWord(target->file),
+                      sourceOf(choices.combo5, fieldOf(FieldChoice::With).has_value()),
+                      choices.combo7);
+    }
+    return Refusal::Action;
+}
+
 void dispatch(RunContext& ctx, DispatchSide side) {
-    const auto choice = chooseStep(ctx.choices, side, ctx.shared.rsFileA, ctx.shared.rsFileB);
+    // The pass's lookups, as far as an open file gave them: a field only the working
+    // table's definition knows names nothing here.
+    const auto choice = choose(ctx.choices, side, [&](FieldChoice which) {
+        std::optional<FieldReference> field = choiceField(ctx, which);
+        if (field && !field->type) field.reset();
+        return field;
+    });
     if (const auto* step = std::get_if<std::string_view>(&choice))
         ctx.registry.callStep(*step, ctx);
     else
@@ -140,20 +167,10 @@ void dispatch(RunContext& ctx, DispatchSide side) {
 
 std::variant<std::string_view, Refusal> chooseStep(const Form4Choices& choices, DispatchSide side,
                                                    const Recordset& fileA, const Recordset& fileB) {
-    const std::string& action = choices.combo3;
-    if (action == choice::Export) return lookUp(side, action, {}, Source::None, {});
-    if (action == choice::Delete) {
-        const std::string_view target = lastSix(choices.combo4);
-        if (target != kA && target != kB) return Refusal::Field;
-        return lookUp(side, action, target, Source::None, choices.combo7);
-    }
-    if (action == choice::Replace) {
-        const std::optional<FieldReference> target = fieldReference(choices.combo4, fileA, fileB);
-        if (!target) return Refusal::Field;
-        return lookUp(side, action, fileWord(target->file), sourceOf(choices.combo5, fileA, fileB),
-                      choices.combo7);
-    }
-    return Refusal::Action;
+    return choose(choices, side, [&](FieldChoice which) {
+        return fieldReference(which == FieldChoice::Target ? choices.combo4 : choices.combo5, fileA,
+                              fileB);
+    });
 }
 
 std::string_view refusalMessage(Refusal refusal, const Form4Choices& choices) {

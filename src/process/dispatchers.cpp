@@ -30,8 +30,9 @@ bool isOrdered(std::string_view condition, std::string_view a, std::string_view 
 
 // The value of the tested field in the changed file's current record.
 Value testedFieldValue(RunContext& ctx, FileSide side) {
-    if (side == FileSide::A) return ctx.shared.rsFileA.value(criteriaText(ctx, "If_This"));
-    return ctx.shared.rsFileB.value(criteriaText(ctx, "This").substr(choice::FieldPrefixLength));
+    if (side == FileSide::A) return ctx.shared.rsFileA.value(criteriaText(ctx, RowColumn::IfThis));
+    return ctx.shared.rsFileB.value(
+        criteriaText(ctx, RowColumn::This).substr(choice::FieldPrefixLength));
 }
 
 // A typed operand arrives as text: "5" against a number field compares as 5.
@@ -85,7 +86,7 @@ void analyse(RunContext& ctx, const Analyse& a, int type1, int type2, Value& com
 
     // A typed value or blank. Two members read it as a number or a date first; a blank
     // stays Null, which the evaluators search with IsNull.
-    const std::string condition = criteriaText(ctx, "condition");
+    const std::string condition = criteriaText(ctx, RowColumn::Condition);
     const bool equalRep = !a.notEqual && !a.del;
     if (equalRep && key.tested == FieldClass::Val &&
         isOrdered(condition, choice::IsGreaterThan, choice::IsLessThan)) {
@@ -102,7 +103,7 @@ void analyse(RunContext& ctx, const Analyse& a, int type1, int type2, Value& com
 // The greater, less, before and after checks; the evaluator class pair when they pass.
 std::optional<FieldClass> orderedClass(RunContext& ctx, int type1, int type2,
                                        const Value& compareThis) {
-    const std::string condition = criteriaText(ctx, "condition");
+    const std::string condition = criteriaText(ctx, RowColumn::Condition);
     if (isOrdered(condition, choice::IsGreaterThan, choice::IsLessThan)) {
         const bool numbers = fieldClassOf(type1) == FieldClass::Val &&
                              (!isFileBRow(ctx) || fieldClassOf(type2) == FieldClass::Val);
@@ -130,7 +131,7 @@ void greaterLessBeforeAfter(RunContext& ctx, FileSide side, bool del, int type1,
     // An "or" row that did not act hands the same record to the next row.
     if (isSet(ctx.shared.stopFlag) || isSet(ctx.run.runFinished)) return;
     if (isSet(ctx.run.nextCriteriaRow)) return;
-    if (criteriaText(ctx, "conjunction") == choice::Or && ctx.shared.recordDone.empty())
+    if (criteriaText(ctx, RowColumn::Conjunction) == choice::Or && ctx.shared.recordDone.empty())
         ctx.run.nextCriteriaRow = std::string(kFlagYes);
 }
 
@@ -195,14 +196,14 @@ bool badTypedDateOnFileB(RunContext& ctx, int theFieldType1) {
     if (isBlank(typed) || isDate(typed)) return false;
     const bool dateRow =
         fieldClassOf(theFieldType1) == FieldClass::Date ||
-        isOrdered(criteriaText(ctx, "condition"), choice::IsBefore, choice::IsAfter);
+        isOrdered(criteriaText(ctx, RowColumn::Condition), choice::IsBefore, choice::IsAfter);
     if (!dateRow) return false;
     badDate(ctx);
     return true;
 }
 
 bool GreaterLessBeforeAfter_check(RunContext& ctx, int t1, int t2) {
-    const std::string condition = criteriaText(ctx, "condition");
+    const std::string condition = criteriaText(ctx, RowColumn::Condition);
     const bool ordered = isOrdered(condition, choice::IsGreaterThan, choice::IsLessThan) ||
                          isOrdered(condition, choice::IsBefore, choice::IsAfter);
     return !ordered || orderedClass(ctx, t1, t2, ctx.run.criteriaValue).has_value();

@@ -17,6 +17,9 @@ struct RunContext;
 struct FieldReference {
     FileSide file;
     std::string_view name; // a view into the text asked about
+    // The type the open file gives the field; none where the working table's definition
+    // answered because the file is not open.
+    std::optional<int> type = std::nullopt;
 };
 
 // The field text names, when the file its prefix names has a field of that name.
@@ -26,6 +29,10 @@ std::optional<FieldReference> fieldReference(std::string_view text, const Record
 std::optional<FieldReference> fieldReference(const RunContext& ctx, std::string_view text);
 
 // The run's recordset of a file.
-Recordset& recordsetOf(RunContext& ctx, FileSide file);
+Recordset& recordsetOf(const RunContext& ctx, FileSide file);
+
+// The field's type in the run's recordset of its file: the one the lookup found, or the
+// recordset's own answer, which raises as that file is not open.
+int fieldTypeOf(const RunContext& ctx, const FieldReference& field);
 
 } // namespace varnoke

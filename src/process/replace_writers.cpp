@@ -31,15 +31,14 @@ struct Target {
 
 // A "with" field of the file being changed: each record is written from its own value,
 // never from the record that file happened to stand on.
-std::optional<std::string> ownSourceField(const RunContext& ctx, const Target& t) {
-    const std::optional<FieldReference> with = fieldReference(ctx, ctx.choices.combo5);
+std::optional<std::string_view> ownSourceField(const RunContext& ctx, const Target& t) {
+    const std::optional<FieldReference> with = choiceField(ctx, FieldChoice::With);
     if (!with || with->file != t.file) return std::nullopt;
-    return std::string(with->name);
+    return with->name;
 }
 
 bool typedSource(const RunContext& ctx) {
-    const std::string& source = ctx.choices.combo5;
-    return source != choice::Blank && !fieldReference(ctx, source);
+    return ctx.choices.combo5 != choice::Blank && !choiceField(ctx, FieldChoice::With);
 }
 
 // The value written for newValue, or none when the bad-date question was asked. A
@@ -49,9 +48,10 @@ bool typedSource(const RunContext& ctx) {
 std::optional<Value> valueToWrite(RunContext& ctx, const Value& newValue, bool statement) {
     const Form4RunState& run = ctx.run;
     const std::optional<FieldClass> target = fieldClassOf(run.actionFieldType);
-    const bool usable =
-        newValue.isNull() || newValue.isEmpty() || isTypedNull(newValue) || isDate(newValue);
-    if (target == FieldClass::Date && !usable) {
+    const auto usable = [&] {
+        return newValue.isNull() || newValue.isEmpty() || isTypedNull(newValue) || isDate(newValue);
+    };
+    if (target == FieldClass::Date && !usable()) {
         badDate(ctx);
         return std::nullopt;
     }
@@ -93,7 +93,7 @@ bool replaceSelected(RunContext& ctx, const Target& t, std::string_view field,
     Form4RunState& run = ctx.run;
     // No condition, no statement: it would change every record of the table.
     if (run.findCriteria.empty()) return false;
-    if (const std::optional<std::string> own = ownSourceField(ctx, t))
+    if (const std::optional<std::string_view> own = ownSourceField(ctx, t))
         return replaceEachSelected(ctx, t, field, *own);
     const std::optional<Value> value = valueToWrite(ctx, newValue, true);
     if (!value) return false;
@@ -110,7 +110,7 @@ bool replaceInTable(RunContext& ctx, const Target& t, Value newValue) {
     try {
         if (allRecords && !addMode) return replaceSelected(ctx, t, field, newValue);
         // A record being added holds nothing yet to take its replacement from.
-        if (const std::optional<std::string> own = ownSourceField(ctx, t))
+        if (const std::optional<std::string_view> own = ownSourceField(ctx, t))
             newValue = addMode ? Value::null() : ownValue(rs, *own);
         if (addMode)
             rs.addNew();
@@ -180,11 +180,10 @@ std::string updateStatement(std::string_view table, std::string_view field, cons
 }
 
 void getActionFieldTypes(RunContext& ctx) {
-    if (const std::optional<FieldReference> target = fieldReference(ctx, ctx.choices.combo4))
-        ctx.run.actionFieldType = recordsetOf(ctx, target->file).fieldType(target->name);
-    const std::optional<FieldReference> with = fieldReference(ctx, ctx.choices.combo5);
-    ctx.run.withFieldType =
-        with ? recordsetOf(ctx, with->file).fieldType(with->name) : fieldtype::Text;
+    if (const std::optional<FieldReference> target = choiceField(ctx, FieldChoice::Target))
+        ctx.run.actionFieldType = fieldTypeOf(ctx, *target);
+    const std::optional<FieldReference> with = choiceField(ctx, FieldChoice::With);
+    ctx.run.withFieldType = with ? fieldTypeOf(ctx, *with) : fieldtype::Text;
 }
 
 void sqlQuote(RunContext& ctx) {

@@ -74,7 +74,8 @@ void chooseRow(RunContext& ctx) {
 // One pass; false when the row's condition refuses the run.
 bool pass(RunContext& ctx) {
     chooseRow(ctx);
-    const std::string condition = criteriaText(ctx, "condition");
+    const PassScope scope(ctx);
+    const std::string condition = criteriaText(ctx, RowColumn::Condition);
     const bool first = ctx.run.runStarted.empty();
     if (condition == choice::IsNotEqualTo) {
         first ? twoNotEqual(ctx) : twoNotEqualDispatch(ctx);

@@ -35,7 +35,8 @@ void dispatchRow(RunContext& ctx, const DeleteStepSpec& spec) {
     const Dispatchers d = dispatchersOf(spec.changed);
     Dispatcher dispatcher = d.notEqual;
     if (spec.polarity == StepPolarity::Equal)
-        dispatcher = isOrderedCondition(criteriaText(ctx, "condition")) ? d.ordered : d.equal;
+        dispatcher =
+            isOrderedCondition(criteriaText(ctx, RowColumn::Condition)) ? d.ordered : d.equal;
     dispatcher(ctx, ctx.run.ifThisType, ctx.run.thisType, ctx.run.criteriaValue);
 }
 
@@ -65,7 +66,7 @@ void evaluatedRow(RunContext& ctx, const DeleteStepSpec& spec, const StepFiles& 
 // compared as the File B evaluators compare a typed row: an ordering by its own kind,
 // read with the File A value first.
 bool drivingRecordMeetsTypedRow(RunContext& ctx, bool notEqual) {
-    const std::string condition = criteriaText(ctx, "condition");
+    const std::string condition = criteriaText(ctx, RowColumn::Condition);
     const DeleteCondition ordering = deleteConditionOf(condition);
     EvaluatorMember member{"", FieldClass::Text,
                            fieldClassOf(ctx.run.ifThisType).value_or(FieldClass::Text),
@@ -90,8 +91,8 @@ std::optional<std::string> rowTerm(RunContext& ctx, const DeleteStepSpec& spec) 
         if (drivingRecordMeetsTypedRow(ctx, notEqual)) return std::nullopt;
         return std::string(kSelectsNothing);
     }
-    const std::string field =
-        fromB ? std::string(fieldNameOf(criteriaText(ctx, "This"))) : criteriaText(ctx, "If_This");
+    const std::string field = fromB ? std::string(fieldNameOf(criteriaText(ctx, RowColumn::This)))
+                                    : criteriaText(ctx, RowColumn::IfThis);
     Value v = run.criteriaValue;
     const ClauseInput in{field, v, ctx.choices.option3, ctx.criteria.recordCount()};
     if (v.isNull())
@@ -114,7 +115,7 @@ std::optional<std::string> rowTerm(RunContext& ctx, const DeleteStepSpec& spec) 
     if (typed && *target == FieldClass::Val) v = Value::number(leadingNumber(textOf(v)));
 
     // The File B side reads the ordering with the File A value first, as its evaluators do.
-    DeleteCondition condition = deleteConditionOf(criteriaText(ctx, "condition"));
+    DeleteCondition condition = deleteConditionOf(criteriaText(ctx, RowColumn::Condition));
     if (fromB) condition = mirrored(condition);
     const std::optional<Clause> clause = deleteClauseFor(*target, operand, condition, notEqual);
     if (!clause) return std::string(kSelectsNothing);
@@ -147,7 +148,7 @@ void statementRow(RunContext& ctx, const DeleteStepSpec& spec, const StepFiles& 
     if (isSet(ctx.shared.stopFlag)) return;
     joinTerm(ctx, term);
 
-    const std::string conjunction = criteriaText(ctx, "conjunction");
+    const std::string conjunction = criteriaText(ctx, RowColumn::Conjunction);
     if (conjunction == choice::And || conjunction == choice::Or) {
         run.nextCriteriaRow = std::string(kFlagYes);
         return;

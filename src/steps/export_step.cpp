@@ -74,7 +74,7 @@ void dispatchRow(RunContext& ctx, const ExportStepSpec& spec) {
     Form4RunState& run = ctx.run;
     if (spec.polarity == StepPolarity::NotEqual)
         return notEqualAnalyseDelA(ctx, run.ifThisType, run.thisType, run.criteriaValue);
-    if (isOrderedCondition(criteriaText(ctx, "condition")))
+    if (isOrderedCondition(criteriaText(ctx, RowColumn::Condition)))
         return GreaterLessBeforeAfterDelA(ctx, run.ifThisType, run.thisType, run.criteriaValue);
     equalAnalyseDelA(ctx, run.ifThisType, run.thisType, run.criteriaValue);
 }
@@ -98,7 +98,7 @@ void stepBody(RunContext& ctx, const ExportStepSpec& spec) {
     if (shared.rsFileB.eof()) return exportRest(ctx, shared.rsFileA, choice::EntireRecordFromFileA);
 
     prepareOperand(ctx, ChangedFile::A);
-    if (isOrderedCondition(criteriaText(ctx, "condition"))) {
+    if (isOrderedCondition(criteriaText(ctx, RowColumn::Condition))) {
         // The check sees this pair's operand, not the previous one.
         GreaterLessBeforeAfter_check(ctx, ctx.run.ifThisType, ctx.run.thisType);
         if (stopped(ctx)) return;

@@ -36,7 +36,7 @@ Sides sidesOf(RunContext& ctx, ChangedFile changed) {
 // of the changed file from the record they change; here it is read only while that file
 // stands on a record, as it has none when it is empty or the walk has passed its end.
 Value withFieldValue(RunContext& ctx, ChangedFile changed) {
-    const std::optional<FieldReference> with = fieldReference(ctx, ctx.choices.combo5);
+    const std::optional<FieldReference> with = choiceField(ctx, FieldChoice::With);
     if (!with) return Value::null();
     Recordset& rs = recordsetOf(ctx, with->file);
     const bool ofChangedFile = (with->file == FileSide::A) == (changed == ChangedFile::A);
@@ -59,7 +59,7 @@ Value replacementOf(RunContext& ctx, const ReplaceStepSpec& spec) {
 void dispatchRow(RunContext& ctx, const ReplaceStepSpec& spec, const Sides& sides) {
     Form4RunState& run = ctx.run;
     Dispatcher dispatcher = spec.polarity == StepPolarity::Equal ? sides.equal : sides.notEqual;
-    if (isOrderedCondition(criteriaText(ctx, "condition"))) dispatcher = sides.ordered;
+    if (isOrderedCondition(criteriaText(ctx, RowColumn::Condition))) dispatcher = sides.ordered;
     dispatcher(ctx, run.ifThisType, run.thisType, run.criteriaValue, run.replaceValue);
 }
 
@@ -73,6 +73,7 @@ bool addTail(RunContext& ctx, const ReplaceStepSpec& spec, const Sides& sides) {
     driving.move(ctx.shared.totRecsOther);
     while (!driving.eof()) {
         ctx.platform.events.yieldToEvents();
+        forgetPassLookups(ctx);
         // Each new record takes the "with" field of its own driving record, as it is.
         if (spec.source == ReplaceSource::Field)
             run.replaceValue = withFieldValue(ctx, spec.changed);

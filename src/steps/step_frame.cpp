@@ -1,6 +1,7 @@
 #include "steps/step_frame.h"
 
 #include "dialog/choice_texts.h"
+#include "process/field_reference.h"
 #include "process/run_context.h"
 #include "process/run_questions.h"
 #include "value/convert.h"
@@ -65,10 +66,11 @@ void finishWalk(RunContext& ctx, int progressValue) {
 namespace {
 
 // The row's operand comes from the driving record, whatever the row holds when File B
-// is changed.
-Value operandOf(RunContext& ctx, ChangedFile changed, bool fileBRow) {
-    if (changed == ChangedFile::B) return ctx.shared.rsFileA.value(criteriaText(ctx, "If_This"));
-    if (fileBRow) return ctx.shared.rsFileB.value(fieldNameOf(criteriaText(ctx, "This")));
+// is changed. fileBField: the File B field the row names, if it names one.
+Value operandOf(RunContext& ctx, ChangedFile changed, const FieldReference* fileBField) {
+    if (changed == ChangedFile::B)
+        return ctx.shared.rsFileA.value(criteriaText(ctx, RowColumn::IfThis));
+    if (fileBField) return ctx.shared.rsFileB.value(fileBField->name);
     return ctx.criteria.value("This");
 }
 
@@ -76,18 +78,18 @@ Value operandOf(RunContext& ctx, ChangedFile changed, bool fileBRow) {
 
 void prepareOperand(RunContext& ctx, ChangedFile changed) {
     Form4RunState& run = ctx.run;
-    run.ifThisType = ctx.shared.rsFileA.fieldType(criteriaText(ctx, "If_This"));
+    run.ifThisType = ctx.shared.rsFileA.fieldType(criteriaText(ctx, RowColumn::IfThis));
     // One lookup of the operand among File B's fields serves its type and its value.
-    const bool fileBRow = isFileBRow(ctx);
-    run.thisType = fileBRow ? ctx.shared.rsFileB.fieldType(fieldNameOf(criteriaText(ctx, "This")))
-                            : fieldtype::Text;
-    run.criteriaValue = blankAsNull(operandOf(ctx, changed, fileBRow));
+    std::optional<FieldReference> operand = operandField(ctx);
+    if (operand && operand->file != FileSide::B) operand.reset();
+    run.thisType = operand ? fieldTypeOf(ctx, *operand) : fieldtype::Text;
+    run.criteriaValue = blankAsNull(operandOf(ctx, changed, operand ? &*operand : nullptr));
 }
 
 bool staysOnRecord(RunContext& ctx) {
     if (stopped(ctx)) return true;
     if (isSet(ctx.run.nextCriteriaRow)) return true;
-    if (criteriaText(ctx, "conjunction") == choice::Or && ctx.shared.recordDone.empty()) {
+    if (criteriaText(ctx, RowColumn::Conjunction) == choice::Or && ctx.shared.recordDone.empty()) {
         ctx.run.nextCriteriaRow = std::string(kFlagYes);
         return true;
     }
