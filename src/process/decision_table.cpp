@@ -111,8 +111,8 @@ std::variant<std::string_view, Refusal> lookUp(DispatchSide side, std::string_vi
                                                std::string_view changed, Source source,
                                                std::string_view method) {
     for (const StepRow& row : kSteps)
-        if (row.side == side && row.action == action && row.changed == changed &&
-            row.source == source && row.method == method)
+        if (row.side == side && row.source == source && row.action == action &&
+            row.changed == changed && row.method == method)
             return row.step;
     return Refusal::Method;
 }

@@ -46,19 +46,29 @@ bool Registry::hasEvaluator(std::string_view name) const {
     return rep_.find(name) != rep_.end() || del_.find(name) != del_.end();
 }
 
+template <typename Proc>
+const Proc* Registry::find(const ByName<Proc>& map, LastFound<Proc>& last, std::string_view name) {
+    if (last.entry && last.entry->first == name) return &last.entry->second;
+    auto it = map.find(name);
+    if (it == map.end()) return nullptr;
+    last.entry = &*it;
+    return &it->second;
+}
+
 void Registry::callStep(std::string_view name, RunContext& ctx) const {
-    if (auto it = steps_.find(name); it != steps_.end()) return it->second(ctx);
+    if (const StepProc* proc = find(steps_, lastStep_, name)) return (*proc)(ctx);
     reportMissing(name, ctx);
 }
 
 void Registry::callRep(std::string_view name, RunContext& ctx, Value& compareThis,
                        Value& inputThis) const {
-    if (auto it = rep_.find(name); it != rep_.end()) return it->second(ctx, compareThis, inputThis);
+    if (const RepEvaluator* proc = find(rep_, lastRep_, name))
+        return (*proc)(ctx, compareThis, inputThis);
     reportMissing(name, ctx);
 }
 
 void Registry::callDel(std::string_view name, RunContext& ctx, Value& compareThis) const {
-    if (auto it = del_.find(name); it != del_.end()) return it->second(ctx, compareThis);
+    if (const DelEvaluator* proc = find(del_, lastDel_, name)) return (*proc)(ctx, compareThis);
     reportMissing(name, ctx);
 }
 

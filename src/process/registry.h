@@ -57,9 +57,26 @@ private:
     };
     template <typename Proc>
     using ByName = std::unordered_map<std::string, Proc, NameHash, std::equal_to<>>;
+    // Mostly it asks for the step and the evaluator of the record before, so the entry
+    // found last is tried before the hash. Entries are never removed and keep their place
+    // while others are added; a copy starts without one, as its entries are its own.
+    template <typename Proc> struct LastFound {
+        const typename ByName<Proc>::value_type* entry = nullptr;
+        LastFound() = default;
+        LastFound(const LastFound&) {}
+        LastFound& operator=(const LastFound&) {
+            entry = nullptr;
+            return *this;
+        }
+    };
+    template <typename Proc>
+    static const Proc* find(const ByName<Proc>& map, LastFound<Proc>& last, std::string_view name);
     ByName<StepProc> steps_;
     ByName<RepEvaluator> rep_;
     ByName<DelEvaluator> del_;
+    mutable LastFound<StepProc> lastStep_;
+    mutable LastFound<RepEvaluator> lastRep_;
+    mutable LastFound<DelEvaluator> lastDel_;
 };
 
 } // namespace varnoke

@@ -48,6 +48,7 @@ bool typedSource(const RunContext& ctx) {
 std::optional<Value> valueToWrite(RunContext& ctx, const Value& newValue, bool statement) {
     const Form4RunState& run = ctx.run;
     const std::optional<FieldClass> target = fieldClassOf(run.actionFieldType);
+    // Asked of a date target alone: it reads a text as a date.
     const auto usable = [&] {
         return newValue.isNull() || newValue.isEmpty() || isTypedNull(newValue) || isDate(newValue);
     };

@@ -22,7 +22,8 @@ std::string_view fieldNameOf(std::string_view reference) {
 }
 
 Value blankAsNull(Value v) {
-    return isBlank(v) ? Value::null() : v;
+    if (isBlank(v)) return Value::null();
+    return v; // moved, where the conditional form would copy
 }
 
 int progressNumber(long count) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace varnoke::test {
@@ -49,6 +50,38 @@ TEST_F(RegistryRun, EvaluatorGetsTheCallersVariables) {
     Value replacement = Value::number(3);
     registry.callRep("list1ValValEqualRep", ctx, operand, replacement);
     EXPECT_EQ(operand, Value::number(3));
+}
+
+// The registry tries the procedure it found last before its hash: each name must still
+// get its own, and a copy its own entries.
+TEST_F(RegistryRun, EachNameCallsItsOwnProcedureWhateverCameBefore) {
+    std::string called;
+    registry.addStep("twoEqualExport", [&](RunContext&) { called += "E"; });
+    registry.addStep("twoNotEqualExport", [&](RunContext&) { called += "N"; });
+    registry.addDelEvaluator("list1TextTextEqualDel", [&](RunContext&, Value&) { called += "d"; });
+    Value operand;
+    for (std::string_view name : {"twoEqualExport", "twoEqualExport", "twoNotEqualExport",
+                                  "twoEqualExport", "twoNotEqualExport"})
+        registry.callStep(std::string(name), ctx); // a name of the caller's own, each time
+    registry.callDel("list1TextTextEqualDel", ctx, operand);
+    EXPECT_EQ(called, "EENENd");
+
+    sp.prompter.answer(answer::Ok);
+    registry.callStep("twoEqualExpor", ctx); // a start of the name found last
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{std::string(kNotAvailableText) + "twoEqualExpor"});
+    EXPECT_EQ(called, "EENENd");
+}
+
+TEST_F(RegistryRun, ACopyCallsItsOwnEntriesOnceTheOriginalIsGone) {
+    int calls = 0;
+    auto original = std::make_unique<Registry>();
+    original->addStep("twoEqualExport", [&](RunContext&) { ++calls; });
+    original->callStep("twoEqualExport", ctx);
+    Registry copy = *original;
+    original.reset();
+    copy.callStep("twoEqualExport", ctx);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST_F(RegistryRun, TotalsCountTheDrivingAndTheOtherTable) {
