@@ -80,14 +80,27 @@ protected:
         exec("CREATE TABLE Table1 (Name TEXT(20), Amount DOUBLE, OnlyA TEXT(20));");
         exec("CREATE TABLE Table2 (Name TEXT(20), Amount DOUBLE);");
         openFiles();
+        for (const std::string& name : allStepNames())
+            registry.addStep(name, [this, name](RunContext&) { called = name; });
     }
+
+    // The step a pass's dispatch calls for the dialog's choices: it looks the fields up
+    // through the pass, not as chooseStep does.
+    std::string dispatched(DispatchSide side) {
+        called.clear();
+        const PassScope pass(ctx);
+        side == DispatchSide::Equal ? twoEqualDispatch(ctx) : twoNotEqualDispatch(ctx);
+        return called;
+    }
+
+    std::string called;
 };
 
 class StepChoice : public TwoFiles, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepChoice, PicksTheNamedStep) {
     const StepCase& c = GetParam();
-    Form4Choices choices;
+    Form4Choices& choices = form.controls;
     choices.combo3 = c.action;
     choices.combo4 = c.target;
     choices.combo5 = c.source;
@@ -95,6 +108,28 @@ TEST_P(StepChoice, PicksTheNamedStep) {
     const auto picked = chooseStep(choices, c.side, shared.rsFileA, shared.rsFileB);
     ASSERT_TRUE(std::holds_alternative<std::string_view>(picked));
     EXPECT_EQ(std::get<std::string_view>(picked), c.step);
+    EXPECT_EQ(dispatched(c.side), c.step);
+}
+
+// A file that is not open offers no field, though its table's definition has it.
+TEST_F(TwoFiles, AFileNotOpenNamesNoField) {
+    shared.rsFileB.close();
+    Form4Choices& choices = form.controls;
+    choices.combo3 = choice::Replace;
+    choices.combo4 = "File A.Name";
+    choices.combo5 = "File B.Amount";
+    choices.combo7 = choice::ParallelOneRecord;
+    const auto picked = chooseStep(choices, DispatchSide::Equal, shared.rsFileA, shared.rsFileB);
+    ASSERT_TRUE(std::holds_alternative<std::string_view>(picked));
+    EXPECT_EQ(std::get<std::string_view>(picked), "twoEqualRepOneFromAWithWhatEver");
+    EXPECT_EQ(dispatched(DispatchSide::Equal), "twoEqualRepOneFromAWithWhatEver");
+
+    choices.combo4 = "File B.Name";
+    EXPECT_EQ(chooseStep(choices, DispatchSide::Equal, shared.rsFileA, shared.rsFileB),
+              (std::variant<std::string_view, Refusal>(Refusal::Field)));
+    sp.prompter.answer(answer::Ok);
+    EXPECT_EQ(dispatched(DispatchSide::Equal), "");
+    EXPECT_EQ(messages(), std::vector<std::string>{"Please select a field."});
 }
 
 INSTANTIATE_TEST_SUITE_P(Replace, StepChoice, ::testing::ValuesIn(replaceCases()),
