@@ -116,12 +116,6 @@ void RecordsetState::move(long n) {
     }
 }
 
-std::optional<Recordset::RowStamp> RecordsetState::rowStamp() const {
-    if (!open || where_ != Where::Row || currentDeleted_ || editMode != 0) return std::nullopt;
-    const auto version = dataVersion();
-    return Recordset::RowStamp{rows_[slot_], version.all, version.table};
-}
-
 long RecordsetState::absolutePosition() const {
     checkOpen();
     if (where_ != Where::Row || currentDeleted_) return -1;

@@ -43,10 +43,10 @@ void RecordsetState::loadRow() {
     if (cache_.holdsRow(slot_)) return;
     const bool walking = natural_ && lastLoaded_ + 1 == slot_;
     lastLoaded_ = slot_;
-    if (natural_ && cache_.takeAhead(slot_, columns.size())) return;
+    if (natural_ && cache_.takeAhead(slot_)) return;
     if (walking) {
         readAhead();
-        if (cache_.takeAhead(slot_, columns.size())) return;
+        if (cache_.takeAhead(slot_)) return;
     }
     if (takeStored()) return;
     if (!readRowAt(slot_)) recordDeleted();
@@ -62,6 +62,7 @@ void RecordsetState::readAhead() {
     RowCache::Ahead ahead = cache_.takeAheadBuffers();
     ahead.first = slot_;
     ahead.count = end - slot_;
+    ahead.width = width;
     ahead.values.resize(ahead.count * width);
     ahead.held.assign(ahead.count, 0);
     auto st = conn().prepare(rowsQuery() + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
