@@ -174,8 +174,9 @@ Value readColumn(sqlite3_stmt* stmt, int column, ColumnType type) {
         return numberColumn(sqlite3_value_double(v), type);
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return textColumn(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))),
-                          type);
+        std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        return type.code == fieldtype::Date ? textColumn(std::move(text), type)
+                                            : Value::text(std::move(text));
     }
     }
 }

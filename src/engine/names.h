@@ -3,6 +3,7 @@
 // regard to the case of their ASCII letters, whatever the program's locale.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,24 @@ inline std::uint64_t nameHash(std::string_view name) {
     const std::uint64_t key = n ^ at(0) << 16 ^ at(n - 1) << 24 ^ at(n > 1 ? n - 2 : 0) << 32;
     // Fibonacci hashing: a table of 2^k places takes the top k bits.
     return key * 0x9E3779B97F4A7C15ull;
+}
+
+// a == b, for names: most are short, and two loads of eight bytes or fewer compare them
+// without a call.
+inline bool sameSpelling(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const auto load = [](const char* p, auto word) {
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    };
+    if (n >= 8 && n <= 16)
+        return load(a.data(), std::uint64_t{}) == load(b.data(), std::uint64_t{}) &&
+               load(a.data() + n - 8, std::uint64_t{}) == load(b.data() + n - 8, std::uint64_t{});
+    if (n >= 4 && n < 8)
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + n - 4, std::uint32_t{}) == load(b.data() + n - 4, std::uint32_t{});
+    return a == b;
 }
 
 } // namespace varnoke::detail

@@ -19,7 +19,12 @@ void RecordsetState::setValue(int column, const Value& v) {
     const auto& col = columns[static_cast<std::size_t>(column)];
     // A new row may be given its COUNTER; a row's own never changes.
     if (editMode == 1) requireChangeable(base_.columns[static_cast<std::size_t>(col.baseColumn)]);
-    pending_[static_cast<std::size_t>(column)] = storeValue(v, col.type, col.name);
+    // A run mostly writes a value the field holds as it is: no conversion, one copy.
+    auto& pending = pending_[static_cast<std::size_t>(column)];
+    if (storesAsIs(v, col.type))
+        pending = v.isEmpty() ? Value::null() : v;
+    else
+        pending = storeValue(v, col.type, col.name);
 }
 
 void RecordsetState::fillNameSlots() const {

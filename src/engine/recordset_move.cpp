@@ -47,6 +47,8 @@ void RecordsetState::landOn(std::size_t slot) {
 
 // Moving drops an unfinished AddNew or Edit, as the original engine did.
 void RecordsetState::leaveEdit() {
+    // Values are pending only in an edit: a move outside one has none to drop.
+    if (editMode == 0) return;
     editMode = 0;
     std::fill(pending_.begin(), pending_.end(), std::nullopt);
 }
@@ -244,11 +246,6 @@ void RecordsetState::batchLost(std::uint64_t batch) noexcept {
     } catch (...) {
         close();
     }
-}
-
-void RecordsetState::requireCurrent() const {
-    if (where_ != Where::Row) noCurrentRecord();
-    if (currentDeleted_) recordDeleted();
 }
 
 } // namespace varnoke::detail

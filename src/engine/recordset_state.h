@@ -57,7 +57,8 @@ public:
     void build(); // (re)chooses the row set from the spec and goes to the first row
     void close() override;
     void checkOpen() const {
-        if (!open || !db->open) objectInvalid();
+        if (!open || !db->open) [[unlikely]]
+            objectInvalid();
     }
 
     // navigation
@@ -95,19 +96,22 @@ public:
 
     Value value(int column);
     void setValue(int column, const Value& v);
-    // 3265 when missing. Asked for every field a run reads or writes by name, many times
-    // a record, so a wide table must not make it a scan: the common case, a name spelled
-    // as the table does and alone at its place in nameSlots_, is answered inline.
+    // 3265 when missing; the caller has checked that the recordset is open. Asked for
+    // every field a run reads or writes by name, many times a record, so a wide table must
+    // not make it a scan: the common case, a name spelled as the table does and first at
+    // its place in nameSlots_, is answered inline.
     int columnIndex(std::string_view name) const {
-        checkOpen();
         if (!nameSlots_.empty()) {
             const int i = nameSlots_[nameHash(name) >> nameShift_] - 1;
-            if (i >= 0 && columns[static_cast<std::size_t>(i)].name == name) return i;
+            if (i >= 0 && sameSpelling(columns[static_cast<std::size_t>(i)].name, name)) return i;
         }
         return columnIndexProbing(name);
     }
-    // Forgets the name lookup of columnIndex: called wherever `columns` is set anew.
-    void columnsChanged() { nameSlots_.clear(); }
+    // Forgets what was worked out from `columns`: called wherever they are set anew.
+    void columnsChanged() {
+        nameSlots_.clear();
+        aheadSql_.clear();
+    }
 
     bool isOpen() const override { return open && db->open; }
     void written(DataVersion before, DataVersion after, const TableChange& change) override;
@@ -222,7 +226,12 @@ private:
     bool denseRows();
     void landOn(std::size_t slot);
     void leaveEdit();
-    void requireCurrent() const;
+    void requireCurrent() const {
+        if (where_ != Where::Row) [[unlikely]]
+            noCurrentRecord();
+        if (currentDeleted_) [[unlikely]]
+            recordDeleted();
+    }
     void loadRow();
     void keepRow(sqlite3_stmt* st, int firstColumn, std::size_t slot);
     ScopeTable scope() const;
@@ -293,7 +302,9 @@ private:
     mutable int nameShift_ = 64;
     void fillNameSlots() const;
     int columnIndexProbing(std::string_view name) const;
-    // When rows are read ahead and stored (recordset_rows.cpp).
+    // When rows are read ahead and stored (recordset_rows.cpp), and the statement that
+    // reads ahead, made when first needed.
+    std::string aheadSql_;
     std::size_t lastLoaded_ = static_cast<std::size_t>(-1);
     std::size_t readsUnstored_ = 0;
     bool storeTooBig_ = false;
