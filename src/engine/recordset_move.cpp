@@ -121,6 +121,9 @@ void RecordsetState::move(long n) {
 long RecordsetState::absolutePosition() const {
     checkOpen();
     if (where_ != Where::Row || currentDeleted_) return -1;
+    // While every slot is alive, which is while a run only reads and edits, a slot is
+    // its position.
+    if (static_cast<std::size_t>(live_.count()) == rows_.size()) return static_cast<long>(slot_);
     return live_.before(slot_);
 }
 

@@ -51,14 +51,19 @@ void RecordsetState::loadRow() {
     if (!readRowAt(slot_)) recordDeleted();
 }
 
-// The next rows of a walk, from the current one on, by one statement.
+// The next rows of a walk, from the current one on, by one statement. A walk that goes on
+// past the rows read before reads twice as many, up to kMost: each statement costs a seek
+// and a start, while a walk of a few records reads few.
 void RecordsetState::readAhead() {
-    constexpr std::size_t kAhead = 64;
+    constexpr std::size_t kFirst = 16;
+    constexpr std::size_t kMost = 256;
     assert(natural_ && slot_ < rows_.size());
-    const std::size_t end = std::min(rows_.size(), slot_ + kAhead);
-    const std::size_t width = columns.size();
     // The buffers of the rows read before serve again.
     RowCache::Ahead ahead = cache_.takeAheadBuffers();
+    const bool goesOn = ahead.count > 0 && slot_ == ahead.first + ahead.count;
+    aheadRows_ = goesOn ? std::min(aheadRows_ * 2, kMost) : kFirst;
+    const std::size_t end = std::min(rows_.size(), slot_ + aheadRows_);
+    const std::size_t width = columns.size();
     ahead.first = slot_;
     ahead.count = end - slot_;
     ahead.width = width;

@@ -305,6 +305,7 @@ private:
     // When rows are read ahead and stored (recordset_rows.cpp), and the statement that
     // reads ahead, made when first needed.
     std::string aheadSql_;
+    std::size_t aheadRows_ = 0; // how many the last statement read
     std::size_t lastLoaded_ = static_cast<std::size_t>(-1);
     std::size_t readsUnstored_ = 0;
     bool storeTooBig_ = false;
