@@ -174,9 +174,10 @@ Value readColumn(sqlite3_stmt* stmt, int column, ColumnType type) {
         return numberColumn(sqlite3_value_double(v), type);
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
-        return type.code == fieldtype::Date ? textColumn(std::move(text), type)
-                                            : Value::text(std::move(text));
+        const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+        // Made where the value takes it: each move of a short text is a copy.
+        if (type.code == fieldtype::Date) return textColumn(std::string(p ? p : "", n), type);
+        return Value::text(std::string(p ? p : "", n));
     }
     }
 }

@@ -21,10 +21,12 @@ void RecordsetState::setValue(int column, const Value& v) {
     if (editMode == 1) requireChangeable(base_.columns[static_cast<std::size_t>(col.baseColumn)]);
     // A run mostly writes a value the field holds as it is: no conversion, one copy.
     auto& pending = pending_[static_cast<std::size_t>(column)];
-    if (storesAsIs(v, col.type))
-        pending = v.isEmpty() ? Value::null() : v;
-    else
+    if (!storesAsIs(v, col.type))
         pending = storeValue(v, col.type, col.name);
+    else if (v.isEmpty())
+        pending = Value::null();
+    else
+        pending.emplace(v);
 }
 
 void RecordsetState::fillNameSlots() const {

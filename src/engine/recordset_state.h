@@ -99,8 +99,8 @@ public:
     // 3265 when missing; the caller has checked that the recordset is open. Asked for
     // every field a run reads or writes by name, many times a record, so a wide table must
     // not make it a scan: the common case, a name spelled as the table does and first at
-    // its place in nameSlots_, is answered inline.
-    int columnIndex(std::string_view name) const {
+    // its place in nameSlots_, is answered inline (forced: a call costs a quarter of it).
+    [[gnu::always_inline]] int columnIndex(std::string_view name) const {
         if (!nameSlots_.empty()) {
             const int i = nameSlots_[nameHash(name) >> nameShift_] - 1;
             if (i >= 0 && sameSpelling(columns[static_cast<std::size_t>(i)].name, name)) return i;
