@@ -163,14 +163,23 @@ Value textColumn(std::string text, ColumnType type) {
 }
 
 Value readColumn(sqlite3_stmt* stmt, int column, ColumnType type) {
-    const int storage = sqlite3_column_type(stmt, column);
-    if (storage == SQLITE_NULL) return Value::null();
-    if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return numberColumn(sqlite3_column_double(stmt, column), type);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return textColumn(
-        std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))),
-        type);
+    // One look-up of the column for all that is asked of it: every sqlite3_column_ call
+    // looks it up again. The value is read on the statement's own thread only.
+    sqlite3_value* v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return Value::null();
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return numberColumn(sqlite3_value_double(v), type);
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
+        // Made where the value takes it: each move of a short text is a copy.
+        if (type.code == fieldtype::Date) return textColumn(std::string(p ? p : "", n), type);
+        return Value::text(std::string(p ? p : "", n));
+    }
+    }
 }
 
 Value readUntyped(sqlite3_value* v) {

@@ -138,6 +138,15 @@ Stmt Connection::prepare(const std::string& sql) {
     return Stmt(*this, p, std::move(stmt), nullptr);
 }
 
+StmtPtr Connection::prepareOwn(const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    StmtPtr stmt(raw);
+    if (rc != SQLITE_OK) raise(rc);
+    return stmt;
+}
+
 void Connection::exec(const std::string& sql) {
     char* errmsg = nullptr;
     const int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &errmsg);

@@ -86,6 +86,23 @@ private:
     bool* busy_;
 };
 
+// A statement its owner runs for one row after another (a recordset's write of its
+// current row), prepared once for its text instead of looked up in the connection's cache
+// by that text at every row. Prepared anew for another text or after a change of
+// definitions; while its own is lent, a second borrower gets the cache's.
+class OwnStmt {
+public:
+    Stmt lend(Connection& conn, const std::string& sql);
+    // Finalises it, as its owner closes.
+    void forget() { stmt_.reset(); }
+
+private:
+    StmtPtr stmt_;
+    std::string sql_;
+    std::uint64_t schemaVersion_ = 0;
+    bool busy_ = false;
+};
+
 class Connection {
 public:
     // Waits for a file another program holds, and spaces commits, by `clock`.
@@ -96,6 +113,8 @@ public:
     sqlite3* handle() const { return db_.get(); }
 
     Stmt prepare(const std::string& sql);
+    // A statement of its own for the caller, outside the cache.
+    StmtPtr prepareOwn(const std::string& sql);
     void exec(const std::string& sql);
     // Raises the error SQLite reported; when SQLite gave up the gathered transaction
     // with it, raises the lost writes (see lostWrites).

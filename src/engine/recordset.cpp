@@ -10,9 +10,11 @@ namespace varnoke {
 
 Recordset::Recordset(std::shared_ptr<detail::RecordsetState> state) : state_(std::move(state)) {}
 
+// Small enough to be inlined into every entry point of this file.
 detail::RecordsetState& Recordset::state() const {
-    if (!state_ || !state_->open || !state_->db->open)
-        throw EngineError(err::ObjectInvalid, "Object invalid or no longer set.");
+    if (!state_) [[unlikely]]
+        detail::objectInvalid();
+    state_->checkOpen();
     return *state_;
 }
 
@@ -168,7 +170,7 @@ void Recordset::setValueAt(int index, const Value& v) {
 }
 
 int Recordset::fieldType(std::string_view fieldName) const {
-    auto& s = state();
+    const auto& s = state();
     return s.columns[static_cast<std::size_t>(s.columnIndex(fieldName))].type.code;
 }
 

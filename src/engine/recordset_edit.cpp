@@ -19,16 +19,47 @@ void RecordsetState::setValue(int column, const Value& v) {
     const auto& col = columns[static_cast<std::size_t>(column)];
     // A new row may be given its COUNTER; a row's own never changes.
     if (editMode == 1) requireChangeable(base_.columns[static_cast<std::size_t>(col.baseColumn)]);
-    pending_[static_cast<std::size_t>(column)] = storeValue(v, col.type, col.name);
+    // A run mostly writes a value the field holds as it is: no conversion, one copy.
+    auto& pending = pending_[static_cast<std::size_t>(column)];
+    if (!storesAsIs(v, col.type))
+        pending = storeValue(v, col.type, col.name);
+    else if (v.isEmpty())
+        pending = Value::null();
+    else
+        pending.emplace(v);
 }
 
-int RecordsetState::columnIndex(std::string_view name) const {
-    checkOpen();
-    // Callers mostly spell a name as the table does.
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == name) return static_cast<int>(i);
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (sameName(columns[i].name, name)) return static_cast<int>(i);
+void RecordsetState::fillNameSlots() const {
+    // Four places a column keep the names apart at their first place mostly.
+    int bits = 4;
+    while ((std::size_t{1} << bits) < columns.size() * 4)
+        ++bits;
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    nameShift_ = 64 - bits;
+    nameSlots_.assign(mask + 1, 0);
+    // In column order: the first column of a name comes first along its probe sequence.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::size_t at = nameHash(columns[i].name) >> nameShift_;
+        while (nameSlots_[at] != 0)
+            at = (at + 1) & mask;
+        nameSlots_[at] = static_cast<int>(i) + 1;
+    }
+}
+
+// The columns of one name sit, in column order, from their hash's place on up to the
+// first free place.
+int RecordsetState::columnIndexProbing(std::string_view name) const {
+    if (nameSlots_.empty()) fillNameSlots();
+    const std::size_t mask = nameSlots_.size() - 1;
+    // The first column spelled exactly so, else the first that differs only in case.
+    int caseBlind = -1;
+    for (std::size_t at = nameHash(name) >> nameShift_; nameSlots_[at] != 0; at = (at + 1) & mask) {
+        const int i = nameSlots_[at] - 1;
+        const std::string& candidate = columns[static_cast<std::size_t>(i)].name;
+        if (candidate == name) return i;
+        if (caseBlind < 0 && sameName(candidate, name)) caseBlind = i;
+    }
+    if (caseBlind >= 0) return caseBlind;
     throw EngineError(err::NotInCollection, "Item not found in this collection.");
 }
 
@@ -102,7 +133,7 @@ void RecordsetState::update() {
     if (editMode == 2) {
         std::int64_t rowid = 0;
         writeOwn(rows_.size(), [&](TableChange&) { // a row added: no key index holds
-            auto st = c.prepare(writeSql_);
+            auto st = writeStmt_.lend(c, writeSql_);
             bindPending(st);
             st.run();
             rowid = sqlite3_last_insert_rowid(c.handle());
@@ -140,7 +171,7 @@ void RecordsetState::update() {
         writeOwn(slot_, [&](TableChange& change) {
             change.onlySets = true;
             change.setColumns = writeColumns_;
-            auto st = c.prepare(writeSql_);
+            auto st = writeStmt_.lend(c, writeSql_);
             bindPending(st);
             sqlite3_bind_int64(st.get(), static_cast<int>(written + 1), rows_[slot_]);
             st.run();
@@ -160,7 +191,7 @@ void RecordsetState::deleteRecord() {
     Connection& c = conn();
     const std::int64_t rowid = rows_[slot_];
     writeOwn(slot_, [&](TableChange& change) {
-        auto st = c.prepare(deleteSql_);
+        auto st = deleteStmt_.lend(c, deleteSql_);
         sqlite3_bind_int64(st.get(), 1, rowid);
         st.run();
         change.onlySets = true; // a deleted row is passed over as not alive

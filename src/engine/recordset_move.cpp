@@ -47,6 +47,8 @@ void RecordsetState::landOn(std::size_t slot) {
 
 // Moving drops an unfinished AddNew or Edit, as the original engine did.
 void RecordsetState::leaveEdit() {
+    // Values are pending only in an edit: a move outside one has none to drop.
+    if (editMode == 0) return;
     editMode = 0;
     std::fill(pending_.begin(), pending_.end(), std::nullopt);
 }
@@ -116,15 +118,12 @@ void RecordsetState::move(long n) {
     }
 }
 
-std::optional<Recordset::RowStamp> RecordsetState::rowStamp() const {
-    if (!open || where_ != Where::Row || currentDeleted_ || editMode != 0) return std::nullopt;
-    const auto version = dataVersion();
-    return Recordset::RowStamp{rows_[slot_], version.all, version.table};
-}
-
 long RecordsetState::absolutePosition() const {
     checkOpen();
     if (where_ != Where::Row || currentDeleted_) return -1;
+    // While every slot is alive, which is while a run only reads and edits, a slot is
+    // its position.
+    if (static_cast<std::size_t>(live_.count()) == rows_.size()) return static_cast<long>(slot_);
     return live_.before(slot_);
 }
 
@@ -250,11 +249,6 @@ void RecordsetState::batchLost(std::uint64_t batch) noexcept {
     } catch (...) {
         close();
     }
-}
-
-void RecordsetState::requireCurrent() const {
-    if (where_ != Where::Row) noCurrentRecord();
-    if (currentDeleted_) recordDeleted();
 }
 
 } // namespace varnoke::detail

@@ -47,9 +47,8 @@ RecordsetState::RecordsetState(std::shared_ptr<DatabaseState> database, Recordse
 
 RecordsetState::~RecordsetState() = default;
 
-void RecordsetState::checkOpen() const {
-    if (!open || !db->open)
-        throw EngineError(err::ObjectInvalid, "Object invalid or no longer set.");
+void objectInvalid() {
+    throw EngineError(err::ObjectInvalid, "Object invalid or no longer set.");
 }
 
 const std::string& RecordsetState::tableKey() const {
@@ -74,6 +73,7 @@ void RecordsetState::build() {
     std::string order;
     std::optional<long> top;
     columns.clear();
+    columnsChanged();
     snapshot_.reset();
     keysetTable_.reset();
     type = spec.type == RecordsetType::ForwardOnly ? RecordsetType::Snapshot : spec.type;
@@ -251,6 +251,8 @@ void RecordsetState::close() {
     alive_.clear();
     leftSlots_.clear();
     cache_.clear();
+    writeStmt_.forget();
+    deleteStmt_.forget();
 }
 
 std::shared_ptr<RecordsetState> RecordsetState::derive(std::vector<std::string> filters,
@@ -274,6 +276,7 @@ std::shared_ptr<RecordsetState> RecordsetState::clone() const {
     copy->type = type;
     copy->updatable = updatable;
     copy->columns = columns;
+    copy->columnsChanged();
     copy->base_ = base_;
     copy->alias_ = alias_;
     copy->snapshot_ = snapshot_;

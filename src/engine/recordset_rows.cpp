@@ -38,33 +38,42 @@ bool RecordsetState::readRowAt(std::size_t slot) {
     return true;
 }
 
-// The current row into the cache, which value() has synced.
+// The current row into the cache, which value() has synced and found without it.
 void RecordsetState::loadRow() {
-    if (cache_.holdsRow(slot_)) return;
     const bool walking = natural_ && lastLoaded_ + 1 == slot_;
     lastLoaded_ = slot_;
-    if (natural_ && cache_.takeAhead(slot_, columns.size())) return;
+    if (natural_ && cache_.takeAhead(slot_)) return;
     if (walking) {
         readAhead();
-        if (cache_.takeAhead(slot_, columns.size())) return;
+        if (cache_.takeAhead(slot_)) return;
     }
     if (takeStored()) return;
     if (!readRowAt(slot_)) recordDeleted();
 }
 
-// The next rows of a walk, from the current one on, by one statement.
+// The next rows of a walk, from the current one on, by one statement. A walk that goes on
+// past the rows read before reads twice as many, up to kMost: each statement costs a seek
+// and a start, while a walk of a few records reads few.
 void RecordsetState::readAhead() {
-    constexpr std::size_t kAhead = 64;
+    constexpr std::size_t kFirst = 16;
+    constexpr std::size_t kMost = 256;
     assert(natural_ && slot_ < rows_.size());
-    const std::size_t end = std::min(rows_.size(), slot_ + kAhead);
-    const std::size_t width = columns.size();
     // The buffers of the rows read before serve again.
     RowCache::Ahead ahead = cache_.takeAheadBuffers();
+    const bool goesOn = ahead.count > 0 && slot_ == ahead.first + ahead.count;
+    aheadRows_ = goesOn ? std::min(aheadRows_ * 2, kMost) : kFirst;
+    const std::size_t end = std::min(rows_.size(), slot_ + aheadRows_);
+    const std::size_t width = columns.size();
     ahead.first = slot_;
     ahead.count = end - slot_;
-    ahead.values.resize(ahead.count * width);
+    ahead.width = width;
+    // Filled in order, each value made in its place; a row not read keeps empty values.
+    ahead.values.clear();
+    ahead.values.reserve(ahead.count * width);
     ahead.held.assign(ahead.count, 0);
-    auto st = conn().prepare(rowsQuery() + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+    if (aheadSql_.empty())
+        aheadSql_ = rowsQuery() + " WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid";
+    auto st = conn().prepare(aheadSql_);
     sqlite3_bind_int64(st.get(), 1, rows_[slot_]);
     sqlite3_bind_int64(st.get(), 2, rows_[end - 1]);
     std::size_t slot = slot_;
@@ -75,11 +84,12 @@ void RecordsetState::readAhead() {
         if (slot == end) break;
         if (rows_[slot] != rowid) continue; // not in this row set
         const std::size_t row = slot - slot_;
+        ahead.values.resize(row * width);
         for (std::size_t i = 0; i < width; ++i)
-            ahead.values[row * width + i] =
-                readColumn(st.get(), static_cast<int>(i) + 1, columns[i].type);
+            ahead.values.push_back(readColumn(st.get(), static_cast<int>(i) + 1, columns[i].type));
         ahead.held[row] = 1;
     }
+    ahead.values.resize(ahead.count * width);
     cache_.holdAhead(std::move(ahead));
 }
 
@@ -128,7 +138,7 @@ Value RecordsetState::value(int column) {
     cache_.sync(dataVersion());
     if (const KeyIndex* keys = cache_.keys(column))
         if (auto kept = keys->textOf(slot_)) return Value::text(std::string(*kept));
-    loadRow();
+    if (!cache_.holdsRow(slot_)) loadRow();
     return cache_.row()[i];
 }
 

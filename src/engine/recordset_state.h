@@ -44,6 +44,7 @@ struct RsColumn {
 [[noreturn]] void noCurrentRecord();   // 3021
 [[noreturn]] void recordDeleted();     // 3167
 [[noreturn]] void readOnlyRecordset(); // 3027
+[[noreturn]] void objectInvalid();     // 3420
 // The quoted base-table names of the columns, for a SELECT list.
 std::string columnList(const TableInfo& t, const std::vector<RsColumn>& cols);
 
@@ -55,7 +56,10 @@ public:
 
     void build(); // (re)chooses the row set from the spec and goes to the first row
     void close() override;
-    void checkOpen() const;
+    void checkOpen() const {
+        if (!open || !db->open) [[unlikely]]
+            objectInvalid();
+    }
 
     // navigation
     enum class Where { Bof, Row, Eof };
@@ -67,7 +71,12 @@ public:
     void movePrevious();
     void move(long n);
     long absolutePosition() const;
-    std::optional<Recordset::RowStamp> rowStamp() const;
+    // Asked at every test a run makes of a record: inline.
+    std::optional<Recordset::RowStamp> rowStamp() const {
+        if (!open || where_ != Where::Row || currentDeleted_ || editMode != 0) return std::nullopt;
+        const auto version = dataVersion();
+        return Recordset::RowStamp{rows_[slot_], version.all, version.table};
+    }
     void setAbsolutePosition(long p);
     long recordCount() const { return live_.count(); }
     std::int64_t bookmark() const;
@@ -87,7 +96,22 @@ public:
 
     Value value(int column);
     void setValue(int column, const Value& v);
-    int columnIndex(std::string_view name) const; // 3265 when missing
+    // 3265 when missing; the caller has checked that the recordset is open. Asked for
+    // every field a run reads or writes by name, many times a record, so a wide table must
+    // not make it a scan: the common case, a name spelled as the table does and first at
+    // its place in nameSlots_, is answered inline (forced: a call costs a quarter of it).
+    [[gnu::always_inline]] int columnIndex(std::string_view name) const {
+        if (!nameSlots_.empty()) {
+            const int i = nameSlots_[nameHash(name) >> nameShift_] - 1;
+            if (i >= 0 && sameSpelling(columns[static_cast<std::size_t>(i)].name, name)) return i;
+        }
+        return columnIndexProbing(name);
+    }
+    // Forgets what was worked out from `columns`: called wherever they are set anew.
+    void columnsChanged() {
+        nameSlots_.clear();
+        aheadSql_.clear();
+    }
 
     bool isOpen() const override { return open && db->open; }
     void written(DataVersion before, DataVersion after, const TableChange& change) override;
@@ -202,7 +226,12 @@ private:
     bool denseRows();
     void landOn(std::size_t slot);
     void leaveEdit();
-    void requireCurrent() const;
+    void requireCurrent() const {
+        if (where_ != Where::Row) [[unlikely]]
+            noCurrentRecord();
+        if (currentDeleted_) [[unlikely]]
+            recordDeleted();
+    }
     void loadRow();
     void keepRow(sqlite3_stmt* st, int firstColumn, std::size_t slot);
     ScopeTable scope() const;
@@ -264,7 +293,19 @@ private:
     int writeMode_ = 0;
     std::string writeSql_;
     std::vector<std::string> writeColumns_; // the base columns writeSql_ sets
-    // When rows are read ahead and stored (recordset_rows.cpp).
+    OwnStmt writeStmt_;                     // of writeSql_
+    OwnStmt deleteStmt_;                    // of deleteSql_
+    // columnIndex's lookup: an open-addressed table of column index + 1 (0: free) at the
+    // top bits of nameHash, 64 - nameShift_ of them; filled in column order when first
+    // asked, empty until then and after columnsChanged().
+    mutable std::vector<int> nameSlots_;
+    mutable int nameShift_ = 64;
+    void fillNameSlots() const;
+    int columnIndexProbing(std::string_view name) const;
+    // When rows are read ahead and stored (recordset_rows.cpp), and the statement that
+    // reads ahead, made when first needed.
+    std::string aheadSql_;
+    std::size_t aheadRows_ = 0; // how many the last statement read
     std::size_t lastLoaded_ = static_cast<std::size_t>(-1);
     std::size_t readsUnstored_ = 0;
     bool storeTooBig_ = false;

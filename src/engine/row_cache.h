@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace varnoke::detail {
@@ -45,9 +46,14 @@ public:
     // standing or not.
     void written(DataVersion before, DataVersion after, std::size_t slot, bool keysHold);
 
-    // --- the current row: the values of one slot
+    // --- the current row: the values of one slot, where they were read (a row read ahead
+    // is not copied out of the rows ahead, so they end with it)
     bool holdsRow(std::size_t slot) const { return rowSlot_ == slot && slot != kNone; }
-    const std::vector<Value>& row() const { return row_; }
+    std::span<const Value> row() const {
+        if (aheadRow_ != kNone)
+            return {ahead_->values.data() + aheadRow_ * ahead_->width, ahead_->width};
+        return row_;
+    }
     // The buffer to fill with the values of `slot`, which it then holds.
     std::vector<Value>& keepRow(std::size_t slot);
 
@@ -56,15 +62,16 @@ public:
     struct Ahead {
         std::size_t first = 0;
         std::size_t count = 0;
+        std::size_t width = 0;
         std::vector<Value> values;
         std::vector<char> held;
     };
     // The buffers of the rows read ahead, for the next read ahead; it holds none then.
     Ahead takeAheadBuffers();
     void holdAhead(Ahead ahead) { ahead_ = std::move(ahead); }
-    // Moves the row in `slot` from the rows ahead to the current row; false when they
-    // do not hold it.
-    bool takeAhead(std::size_t slot, std::size_t width);
+    // Makes the row in `slot` of the rows ahead the current row; false when they do not
+    // hold it.
+    bool takeAhead(std::size_t slot);
 
     // --- every row, compactly
     bool hasStore() const { return store_.has_value(); }
@@ -85,6 +92,8 @@ private:
     std::optional<DataVersion> stamp_;
     std::vector<Value> row_;
     std::size_t rowSlot_ = kNone;
+    // The current row's place in the rows ahead, kNone when row_ holds it.
+    std::size_t aheadRow_ = kNone;
     std::optional<Ahead> ahead_;
     std::optional<RowStore> store_;
     std::optional<KeyIndex> keys_;

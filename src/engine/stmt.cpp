@@ -20,6 +20,18 @@ Stmt::~Stmt() {
     if (busy_) *busy_ = false;
 }
 
+Stmt OwnStmt::lend(Connection& conn, const std::string& sql) {
+    if (busy_) return conn.prepare(sql);
+    if (!stmt_ || sql_ != sql || schemaVersion_ != conn.schemaVersion()) {
+        stmt_.reset();
+        stmt_ = conn.prepareOwn(sql);
+        sql_ = sql;
+        schemaVersion_ = conn.schemaVersion();
+    }
+    busy_ = true;
+    return Stmt(conn, stmt_.get(), nullptr, &busy_);
+}
+
 void Stmt::bind(int index, const Value& v) {
     bindValue(stmt_, index, v);
 }
