@@ -445,11 +445,16 @@ std::optional<std::size_t> RecordsetState::runFindPassing(FindQuery& q,
 
 // The key index holds the texts without regard to case: the candidates are checked
 // byte for byte, a few at most, as those of a key written in many cases are passed over
-// at once by SQLite's exact index.
+// at once by SQLite's exact index. Once they were too many, the next finds of the query
+// go there first.
 std::optional<std::optional<std::size_t>>
-RecordsetState::keyedExactFind(const FindQuery& q, std::optional<std::size_t> after) {
+RecordsetState::keyedExactFind(FindQuery& q, std::optional<std::size_t> after) {
     const Value& exact = q.binds[static_cast<std::size_t>(q.exactBind - 1)];
     if (!exact.isText()) return std::nullopt;
+    if (q.exactSkips > 0) {
+        --q.exactSkips;
+        return std::nullopt;
+    }
     constexpr int kCandidates = 8;
     for (int tried = 0; tried < kCandidates; ++tried) {
         const auto found = keyedFind(q, after);
@@ -464,6 +469,7 @@ RecordsetState::keyedExactFind(const FindQuery& q, std::optional<std::size_t> af
         if (text && *text == exact.asText()) return found;
         after = slot;
     }
+    q.exactSkips = 15;
     return std::nullopt;
 }
 
