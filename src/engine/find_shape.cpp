@@ -16,6 +16,18 @@ bool opensSomething(std::string_view text, std::size_t at) {
            opensNumber(text, at);
 }
 
+// The number of a literal as leadingNumber reads it. Whole numbers of up to fifteen
+// digits, which a run writes into each find, are exact in a double as they are summed.
+double literalNumber(std::string_view text) {
+    if (text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return leadingNumber(text);
+    double number = 0;
+    for (const char c : text)
+        number = number * 10 + (c - '0');
+    return number;
+}
+
 // The literal's mark in the key: its place, not its value.
 void markLiteral(FindShape& shape, char kind, long at, Value value) {
     shape.key += '\x01';
@@ -48,7 +60,7 @@ std::optional<FindShape> findShape(std::string_view criteria) {
             } else {
                 double number = 0;
                 try {
-                    number = leadingNumber(criteria.substr(i, stop - i));
+                    number = literalNumber(criteria.substr(i, stop - i));
                 } catch (const RuntimeError&) {
                     return std::nullopt;
                 }

@@ -93,6 +93,33 @@ std::string planNameOf(std::string_view ref) {
     return name;
 }
 
+// "StrComp([F], 'w', 0) = 0 and [F] = 'v'" with F a text column of `table`, as a run
+// writes the search that passes over the records differing from its key only in case:
+// the keyed equality of v and the bind of w. The exact test comes first, so the
+// equality is the term rendered last, as keyedEquality reads it.
+std::optional<std::pair<KeyedEquality, int>>
+keyedExactly(const sql::Expr& condition, const Renderer& r, const TableInfo& table) {
+    if (condition.kind != sql::Expr::Kind::Binary || condition.op != "and" ||
+        condition.args.size() != 2)
+        return std::nullopt;
+    const sql::Expr* call = exactTestCall(*condition.args[0]);
+    // The render took the exact test as one of the column's own texts.
+    if (!call || r.searched.size() != 2 || r.searched[0].kind != IndexKind::Exact)
+        return std::nullopt;
+    auto keyed = keyedEquality(*condition.args[1], r, 1, table);
+    if (!keyed || keyed->negated || !sameName(r.searched[0].column, keyed->column) ||
+        !sameName(r.searched[0].table.name, table.name) ||
+        r.searched[0].table.schema != table.schema)
+        return std::nullopt;
+    const sql::Expr* value = call->args[1].get();
+    int exactBind = 0;
+    for (const auto& [node, bind] : r.literalBinds)
+        if (node == value) exactBind = bind;
+    if (exactBind == 0 || !r.binds[static_cast<std::size_t>(exactBind - 1)].isText())
+        return std::nullopt;
+    return std::make_pair(std::move(*keyed), exactBind);
+}
+
 } // namespace
 
 RecordsetState::FindQuery RecordsetState::findQuery(sql::ExprPtr& criteria, bool backwards,
@@ -189,6 +216,12 @@ RecordsetState::FindQuery RecordsetState::findQuery(sql::ExprPtr& criteria, bool
         q.keyColumn = columnOfBase(keyed->column);
         q.keyBind = keyed->keyBind;
         q.keyNegated = keyed->negated;
+    }
+    if (auto exactly =
+            natural_ && q.keyColumn < 0 ? keyedExactly(*criteria, r, base_) : std::nullopt) {
+        q.keyColumn = columnOfBase(exactly->first.column);
+        q.keyBind = exactly->first.keyBind;
+        q.exactBind = exactly->second;
     }
     q.literalTypes = std::move(literalTypes);
     q.boundParam = r.bind(Value::number(0));
@@ -410,6 +443,36 @@ std::optional<std::size_t> RecordsetState::runFindPassing(FindQuery& q,
     return found;
 }
 
+// The key index holds the texts without regard to case: the candidates are checked
+// byte for byte, a few at most, as those of a key written in many cases are passed over
+// at once by SQLite's exact index. Once they were too many, the next finds of the query
+// go there first.
+std::optional<std::optional<std::size_t>>
+RecordsetState::keyedExactFind(FindQuery& q, std::optional<std::size_t> after) {
+    const Value& exact = q.binds[static_cast<std::size_t>(q.exactBind - 1)];
+    if (!exact.isText()) return std::nullopt;
+    if (q.exactSkips > 0) {
+        --q.exactSkips;
+        return std::nullopt;
+    }
+    constexpr int kCandidates = 8;
+    for (int tried = 0; tried < kCandidates; ++tried) {
+        const auto found = keyedFind(q, after);
+        if (!found || !*found) return found;
+        const std::size_t slot = **found;
+        const KeyIndex* keys = keysServe(q.keyColumn);
+        std::optional<std::string_view> text = keys ? keys->textOf(slot) : std::nullopt;
+        if (!text && readRowAt(slot)) {
+            const Value& v = cache_.row()[static_cast<std::size_t>(q.keyColumn)];
+            if (v.isText()) text = v.asText();
+        }
+        if (text && *text == exact.asText()) return found;
+        after = slot;
+    }
+    q.exactSkips = 15;
+    return std::nullopt;
+}
+
 void RecordsetState::find(std::string_view criteria, FindFrom from) {
     checkOpen();
     const bool backwards = from == FindFrom::Last || from == FindFrom::Previous;
@@ -460,7 +523,7 @@ void RecordsetState::find(std::string_view criteria, FindFrom from) {
     }
     std::optional<std::size_t> slot;
     if (!q->meetsNone) {
-        auto keyed = keyedFind(*q, after);
+        auto keyed = q->exactBind ? keyedExactFind(*q, after) : keyedFind(*q, after);
         // Only a kept query is asked again.
         slot = keyed ? *keyed : q == &fresh ? runFind(*q, after) : runFindPassing(*q, after);
     }

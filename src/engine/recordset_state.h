@@ -159,6 +159,10 @@ private:
         // Set when the find reads nothing but the row's own values (no clock), so what a
         // search passed over stays passed while rows are only deleted.
         bool readsOnlyRows = false;
+        // Set, with keyColumn, when the find is an exact test of the key column with the
+        // text in bind exactBind "and" the keyed equality (keyedExactly).
+        int exactBind = 0;
+        int exactSkips = 0; // finds that go to SQLite first (keyedExactFind)
         // What its last search forwards showed, for a query kept by its shape: no alive
         // slot after `from` (none: from the first) and before `landed` (none: to the end)
         // meets it with `binds`, while the row set had heard of `changes`.
@@ -200,6 +204,10 @@ private:
     // runFind forwards, starting past the slots the query's last search passed over when
     // they still hold none it meets.
     std::optional<std::size_t> runFindPassing(FindQuery& q, std::optional<std::size_t> after);
+    // keyedFind of a query with an exact test: nothing when the key index cannot answer
+    // it (or stops answering it), and the find goes to SQLite.
+    std::optional<std::optional<std::size_t>> keyedExactFind(FindQuery& q,
+                                                             std::optional<std::size_t> after);
     // A write heard: only deletes, following the last write heard, leave what a find
     // passed over as it was; anything else counts as a change (changes_).
     void heard(DataVersion before, DataVersion after, bool onlyDeletes);

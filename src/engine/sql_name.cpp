@@ -66,13 +66,6 @@ std::optional<std::string> readQuotedText(std::string_view text, std::size_t at,
     return readDoubled(text, at, text[at], end);
 }
 
-bool opensNumber(std::string_view text, std::size_t at) {
-    const auto digit = [&](std::size_t i) {
-        return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-    };
-    return digit(at) || (at < text.size() && text[at] == '.' && digit(at + 1));
-}
-
 std::size_t numberEnd(std::string_view text, std::size_t at) {
     const std::size_t n = text.size();
     const auto digitsFrom = [&](std::size_t j) {

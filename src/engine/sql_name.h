@@ -35,8 +35,14 @@ inline bool isNameChar(char c) {
            u >= 0x80;
 }
 
-// Whether a number opens text at `at`: a digit, or a point before one.
-bool opensNumber(std::string_view text, std::size_t at);
+// Whether a number opens text at `at`: a digit, or a point before one. A decimal digit
+// is 0-9 in every locale.
+inline bool opensNumber(std::string_view text, std::size_t at) {
+    const auto digit = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    return digit(at) || (at < text.size() && text[at] == '.' && digit(at + 1));
+}
 
 // The index past the digits, point, digits and exponent of the number that opens text at
 // `at`. The word goes on as a name when a name character follows.

@@ -277,17 +277,23 @@ std::string Renderer::strComp(const RExpr& a, const RExpr& b, bool text) {
 // "StrComp([F], 'v', 0) = 0" on a text field: the exact test of a find, written as the
 // field's own comparison (byte for byte), so an index in that collation answers it and
 // records that differ from the value only in case are never visited.
-std::optional<RExpr> Renderer::exactTest(const sql::Expr& e) {
-    if (e.op != "=" || e.args.size() != 2) return std::nullopt;
+const sql::Expr* exactTestCall(const sql::Expr& e) {
+    if (e.kind != sql::Expr::Kind::Compare || e.op != "=" || e.args.size() != 2) return nullptr;
     const bool callFirst = isBinaryStrComp(*e.args[0]) && isLiteralNumber(*e.args[1], 0);
     const bool callSecond = isBinaryStrComp(*e.args[1]) && isLiteralNumber(*e.args[0], 0);
-    if (!callFirst && !callSecond) return std::nullopt;
+    if (!callFirst && !callSecond) return nullptr;
     const sql::Expr& call = *e.args[callFirst ? 0 : 1];
     if (call.args[0]->kind != sql::Expr::Kind::Column ||
         call.args[1]->kind != sql::Expr::Kind::Literal)
-        return std::nullopt;
-    RExpr field = expr(*call.args[0]);
-    RExpr value = expr(*call.args[1]);
+        return nullptr;
+    return &call;
+}
+
+std::optional<RExpr> Renderer::exactTest(const sql::Expr& e) {
+    const sql::Expr* call = exactTestCall(e);
+    if (!call) return std::nullopt;
+    RExpr field = expr(*call->args[0]);
+    RExpr value = expr(*call->args[1]);
     RExpr r;
     r.type = SType::Boolean;
     if (field.type != SType::Text || !field.column || value.type == SType::Null) {

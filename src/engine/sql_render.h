@@ -126,6 +126,10 @@ private:
     std::vector<std::string> selectAliases_;
 };
 
+// The StrComp call of "StrComp([F], 'v'[, 0]) = 0" (either way round), the exact test of
+// a find, whose arguments are then a column and a literal; null for another expression.
+const sql::Expr* exactTestCall(const sql::Expr& e);
+
 // Registers the dialect's functions (vk_left, vk_like, vk_store, ...) on a connection.
 void registerFunctions(sqlite3* db);
 

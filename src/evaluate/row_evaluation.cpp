@@ -160,7 +160,8 @@ bool searchMatchingRecord(Call& c) {
             exactJoined = true;
             const bool yesNo = c.file.fieldType(c.field) == fieldtype::Boolean;
             if (auto exact = exactFindText(c.member, c.order, c.field, c.compareThis, yesNo))
-                search = "(" + find + ") and " + *exact;
+                // The exact test first: so the engine's key index answers it too.
+                search = *exact + " and (" + find + ")";
         }
         c.file.findNext(search);
     }

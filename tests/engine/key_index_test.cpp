@@ -443,5 +443,87 @@ TEST_F(KeyedUpdate, ChangesWhatTheStatementChangesThroughOtherWrites) {
     });
 }
 
+// The search a run writes past records that differ from its key only in case: the exact
+// test first, then the key. The key index answers it, its candidates checked byte for
+// byte, and must find what SQLite finds after every change.
+const std::vector<std::string> kExactCriteria = {"StrComp(Word, 'abc', 0) = 0 and (Word = 'abc')",
+                                                 "StrComp([Word], 'Abc', 0) = 0 and Word = 'ABC'",
+                                                 "StrComp(Word, 'ABC', 0) = 0 and 'abc' = Word",
+                                                 "0 = StrComp(Word, 'x') and Word = 'X'",
+                                                 "StrComp(Word, 'abc', 0) = 0 and Word = 'x'",
+                                                 "StrComp(Word, '', 0) = 0 and Word = ''",
+                                                 "StrComp(Word, 'abc ', 0) = 0 and Word = 'ABC '",
+                                                 "StrComp(Word, '\xc3\x84"
+                                                 "BC', 0) = 0 and Word = '\xc3\xa4"
+                                                 "bc'",
+                                                 "StrComp(Word, 'ZZ', 0) = 0 and Word = 'zz'"};
+
+TEST_P(KeyedFind, FindsExactlyWhatSqliteFinds) {
+    makeWords();
+    auto keyed = db.openRecordset("Words", RecordsetType::Dynaset);
+    const char* reference = "SELECT * FROM Words ORDER BY Id";
+    auto sorted = db.openRecordset(reference, RecordsetType::Dynaset);
+    for (const auto& c : kExactCriteria)
+        ids(keyed, c);
+    keyed.findFirst("Word = 'abc'");
+    GetParam().change(db, keyed);
+    if (GetParam().referenceAfter) sorted = db.openRecordset(reference, RecordsetType::Dynaset);
+    for (const auto& c : kExactCriteria) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(ids(keyed, c), ids(sorted, c));
+    }
+}
+
+// The exact test written after the key, or a test of another field, goes to SQLite; the
+// exact test first is the key index's, which gives SQLite no index to make.
+TEST_F(KeyedFindTest, TheKeyIndexAnswersTheExactTestBeforeTheKey) {
+    makeWords();
+    auto rs = db.openRecordset("Words", RecordsetType::Dynaset);
+    const std::vector<std::string> keyedPlan = {"SEARCH KEY INDEX ON Word"};
+    for (const auto& c : kExactCriteria) {
+        ids(rs, c);
+        EXPECT_EQ(rs.explainFind(c), keyedPlan) << c;
+    }
+    const auto indexed = indexedTables();
+    EXPECT_EQ(std::count(indexed.begin(), indexed.end(), "Words"), 0);
+    for (const char* c : {"Word = 'abc' and StrComp(Word, 'abc', 0) = 0",
+                          "StrComp(Other, 'o', 0) = 0 and Word = 'abc'",
+                          "StrComp(Word, 'abc', 1) = 0 and Word = 'abc'",
+                          "StrComp(Word, 'abc', 0) = 0 or Word = 'abc'",
+                          "StrComp(Word, 'abc', 0) = 0 and Word <> 'abc'"}) {
+        const auto plan = rs.explainFind(c);
+        ASSERT_FALSE(plan.empty()) << c;
+        EXPECT_EQ(plan[0].find("KEY INDEX"), std::string::npos) << c;
+    }
+}
+
+// A key held in more cases than the candidates checked before SQLite's exact index takes
+// over: each record of the exact text, fifteen records of other cases from the next, is
+// found in order both ways.
+TEST_F(KeyedFindTest, PassesOverAKeyInManyCases) {
+    db.execute("CREATE TABLE Cases (Id LONG, Word TEXT(5))");
+    std::vector<std::string> words;
+    for (int round = 0; round < 3; ++round)
+        for (int mask = 0; mask < 16; ++mask) {
+            std::string w = "word";
+            for (int i = 0; i < 4; ++i)
+                if (mask & (1 << i)) w[static_cast<std::size_t>(i)] -= 'a' - 'A';
+            words.push_back(w);
+        }
+    long id = 0;
+    for (const auto& w : words)
+        db.execute("INSERT INTO Cases VALUES (" + std::to_string(++id) + ", '" + w + "')");
+    auto keyed = db.openRecordset("Cases", RecordsetType::Dynaset);
+    auto sorted = db.openRecordset("SELECT * FROM Cases ORDER BY Id", RecordsetType::Dynaset);
+    for (const char* exact : {"word", "WORD", "wOrD"}) {
+        const std::string c =
+            std::string("StrComp(Word, '") + exact + "', 0) = 0 and Word = 'Word'";
+        SCOPED_TRACE(c);
+        EXPECT_EQ(foundIds(keyed, c), foundIds(sorted, c));
+        EXPECT_EQ(foundIds(keyed, c, true), foundIds(sorted, c, true));
+        EXPECT_EQ(foundIds(keyed, c).size(), 3u);
+    }
+}
+
 } // namespace
 } // namespace varnoke::testing
