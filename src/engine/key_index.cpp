@@ -152,14 +152,18 @@ std::optional<KeyIndex> KeyIndex::scan(Connection& c, const TableInfo& table,
         const int type = sqlite3_column_type(st.get(), 1);
         if (type == SQLITE_NULL) continue;
         if (holds == Holds::Numbers) {
+            double number = 0;
             if (type == SQLITE_INTEGER) {
                 const std::int64_t whole = sqlite3_column_int64(st.get(), 1);
                 if (whole > kExactWhole || whole < -kExactWhole) return std::nullopt;
-            } else if (type != SQLITE_FLOAT) {
+                number = static_cast<double>(whole);
+            } else if (type == SQLITE_FLOAT) {
+                number = sqlite3_column_double(st.get(), 1);
+            } else {
                 return std::nullopt;
             }
             // A stored value is never NaN: SQLite stores it as Null.
-            const auto key = numberKey(sqlite3_column_double(st.get(), 1));
+            const auto key = numberKey(number);
             if (!key) continue;
             index.entries_.push_back(entryOf(*key, static_cast<std::uint32_t>(slot)));
             continue;
