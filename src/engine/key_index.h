@@ -62,6 +62,9 @@ public:
     // True when every row of the table was among the rows scanned: the candidates of a
     // key are then all the table's rows that may hold it.
     bool coversTable() const { return coversTable_; }
+    // The rowid of the first slot scanned, when every slot's rowid follows its
+    // neighbour's without a gap: a lookup then tells a row's rowid without reading it.
+    std::optional<std::int64_t> rowidsFrom() const { return rowidsFrom_; }
     // The links its walks followed past rows that left (SkipLinks::steps).
     std::uint64_t linkSteps() const { return forwards_.steps() + backwards_.steps(); }
 
@@ -82,6 +85,7 @@ private:
     std::vector<std::uint32_t> textStart_;
     std::vector<bool> hasText_;
     bool coversTable_ = true;
+    std::optional<std::int64_t> rowidsFrom_;
     // The entries passed over, by position forwards and by position from the last
     // backwards.
     SkipLinks forwards_{0};

@@ -16,9 +16,11 @@ namespace varnoke::detail {
 
 namespace {
 
-// The slots that left the row set, which never come back to it (see KeyIndex).
-auto goneFrom(const std::vector<char>& alive) {
-    return [&alive](std::size_t slot) { return !alive[slot]; };
+// The slots that left the row set, which never come back to it (see KeyIndex). The live
+// index's bits, not alive_, which is eight times their size: a lookup in random order
+// then finds them in the cache.
+auto goneFrom(const LiveIndex& live) {
+    return [&live](std::size_t slot) { return !live.alive(slot); };
 }
 
 // The key of a value in an index of what `keys` holds; nothing when the index cannot
@@ -41,10 +43,13 @@ std::optional<std::vector<std::int64_t>> RecordsetState::keyedRows(std::string_v
     const auto k = keyIn(*keys, key);
     if (!k) return std::nullopt;
     const bool texts = keys->holds() == KeyIndex::Holds::Texts;
+    const auto rowidsFrom = keys->rowidsFrom();
     std::vector<std::int64_t> found;
-    keys->firstCandidate(*k, KeyIndex::Walk::Forwards, 0, goneFrom(alive_), [&](std::size_t slot) {
+    keys->firstCandidate(*k, KeyIndex::Walk::Forwards, 0, goneFrom(live_), [&](std::size_t slot) {
         const auto kept = texts ? keys->textOf(slot) : std::nullopt;
-        if (!kept || sameFolded(*kept, key.asText())) found.push_back(rows_[slot]);
+        if (!kept || sameFolded(*kept, key.asText()))
+            found.push_back(rowidsFrom ? *rowidsFrom + static_cast<std::int64_t>(slot)
+                                       : rows_[slot]);
         return false;
     });
     return found;
@@ -93,9 +98,9 @@ RecordsetState::keyedFind(const FindQuery& q, std::optional<std::size_t> after) 
     // A find from a record starts at its place among the candidates.
     if (q.backwards)
         return std::make_optional(keys->firstCandidate(
-            *k, KeyIndex::Walk::Backwards, after.value_or(rows_.size()), goneFrom(alive_), hit));
+            *k, KeyIndex::Walk::Backwards, after.value_or(rows_.size()), goneFrom(live_), hit));
     return std::make_optional(keys->firstCandidate(*k, KeyIndex::Walk::Forwards,
-                                                   after ? *after + 1 : 0, goneFrom(alive_), hit));
+                                                   after ? *after + 1 : 0, goneFrom(live_), hit));
 }
 
 } // namespace varnoke::detail

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -144,12 +145,6 @@ std::optional<double> scanDate(Scanner& sc) {
     return makeDateSerial(y, m, d);
 }
 
-std::string twoDigits(int v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
 } // namespace
 
 namespace {
@@ -171,14 +166,26 @@ std::optional<double> numberAtStart(std::string_view text) {
         c = next();
     }
     bool sawDigit = false, sawPoint = false;
+    // The whole number the digits make, while it has no point: a run's statements hold
+    // one in each find, and a double holds every whole number of up to 15 digits
+    // exactly, as strtod would read it.
+    std::uint64_t whole = 0;
+    int wholeDigits = 0;
     while (c != -1 && (std::isdigit(c) || (c == '.' && !sawPoint))) {
-        sawDigit |= std::isdigit(c) != 0;
+        const bool digit = std::isdigit(c) != 0;
+        sawDigit |= digit;
         sawPoint |= c == '.';
+        if (digit && !sawPoint && ++wholeDigits <= 15)
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
         digits += static_cast<char>(c);
         ++i;
         c = next();
     }
     if (!sawDigit) return std::nullopt;
+    if (!sawPoint && wholeDigits <= 15 && c != 'e' && c != 'E' && c != 'd' && c != 'D') {
+        const auto v = static_cast<double>(whole);
+        return digits.front() == '-' ? -v : v;
+    }
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
         const std::size_t save = i;
         std::string exp = "e";
@@ -284,16 +291,32 @@ std::string dateText(double serial) {
     const CivilDateTime c = civilFromSerial(serial);
     const bool hasTime = c.hour || c.minute || c.second;
     const bool hasDate = std::trunc(serial) != 0 || !hasTime;
-    std::string out;
-    if (hasDate)
-        out = std::to_string(c.month) + "/" + std::to_string(c.day) + "/" + std::to_string(c.year);
-    if (hasTime) {
-        const int h12 = c.hour % 12 == 0 ? 12 : c.hour % 12;
-        if (!out.empty()) out += ' ';
-        out += std::to_string(h12) + ":" + twoDigits(c.minute) + ":" + twoDigits(c.second) +
-               (c.hour < 12 ? " AM" : " PM");
+    // Written into one buffer: a run writes a date into each statement it makes.
+    char buf[64];
+    char* out = buf;
+    char* const end = buf + sizeof buf;
+    const auto put = [&](int v, bool padded) {
+        if (padded && v >= 0 && v < 10) *out++ = '0';
+        out = std::to_chars(out, end, v).ptr;
+    };
+    if (hasDate) {
+        put(c.month, false);
+        *out++ = '/';
+        put(c.day, false);
+        *out++ = '/';
+        put(c.year, false);
     }
-    return out;
+    if (hasTime) {
+        if (out != buf) *out++ = ' ';
+        put(c.hour % 12 == 0 ? 12 : c.hour % 12, false);
+        *out++ = ':';
+        put(c.minute, true);
+        *out++ = ':';
+        put(c.second, true);
+        for (const char ch : std::string_view(c.hour < 12 ? " AM" : " PM"))
+            *out++ = ch;
+    }
+    return std::string(buf, out);
 }
 
 std::string textOf(const Value& v) {

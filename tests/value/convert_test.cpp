@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 using namespace varnoke;
 
@@ -37,6 +38,47 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
 TEST(LeadingNumber, SkipsBlanksTabsAndLineFeedsWhereverTheyStand) {
     EXPECT_EQ(leadingNumber("  1 2\t3\n4x5"), 1234);
     EXPECT_EQ(leadingNumber("\t- 2 . 5"), -2.5);
+}
+
+// A whole number is read without strtod; it must read every such text as strtod does,
+// the sign of a negative zero too, and leave a longer one, a point or an exponent to it.
+TEST(LeadingNumber, WholeNumbersReadAsStrtodReadsThem) {
+    for (const char* text : {"0",
+                             "-0",
+                             "+0",
+                             "7",
+                             "-7",
+                             "36526",
+                             "-36526",
+                             "007",
+                             "-000",
+                             "2147483648",
+                             "123456789012345",
+                             "999999999999999",
+                             "-999999999999999",
+                             "9007199254740993",
+                             "1234567890123456",
+                             "000000000000000001",
+                             "99999999999999999999",
+                             "12e3",
+                             "12E-2",
+                             "12d2",
+                             "12e",
+                             "12.",
+                             "12.0",
+                             "-12.5",
+                             "1 2 3",
+                             "- 4 5",
+                             "5x",
+                             "9007199254740993.5"}) {
+        std::string plain;
+        for (const char* c = text; *c; ++c)
+            if (*c != ' ') plain += *c == 'd' ? 'e' : *c;
+        const double expected = std::strtod(plain.c_str(), nullptr);
+        const double read = leadingNumber(text);
+        EXPECT_EQ(read, expected) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    }
 }
 
 TEST(NumberTexts, SignedAndPlain) {
@@ -74,6 +116,24 @@ TEST(DateTexts, ShortFormWithTimeOnlyWhenThereIsOne) {
     EXPECT_EQ(makeDateSerial(1900, 1, 1), 2);
     EXPECT_EQ(makeDateSerial(2000, 1, 1), 36526);
     EXPECT_EQ(dateText(-1), "12/29/1899");
+}
+
+// Each part as printf writes it, over dates and times from before 1899 to past 9999.
+TEST(DateTexts, EveryPartAsPrintfWritesIt) {
+    for (double serial = -700000; serial < 3000000; serial += 997.123457) {
+        for (const double s : {serial, std::trunc(serial), serial - std::trunc(serial)}) {
+            const CivilDateTime c = civilFromSerial(s);
+            const bool hasTime = c.hour || c.minute || c.second;
+            char date[64] = "", time[64] = "";
+            if (std::trunc(s) != 0 || !hasTime)
+                std::snprintf(date, sizeof date, "%d/%d/%d", c.month, c.day, c.year);
+            if (hasTime)
+                std::snprintf(time, sizeof time, "%s%d:%02d:%02d %s", *date ? " " : "",
+                              c.hour % 12 == 0 ? 12 : c.hour % 12, c.minute, c.second,
+                              c.hour < 12 ? "AM" : "PM");
+            EXPECT_EQ(dateText(s), std::string(date) + time) << s;
+        }
+    }
 }
 
 // Far past any calendar (a Double stored in a date field, or handed to Year), a serial
