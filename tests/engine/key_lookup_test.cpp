@@ -125,8 +125,9 @@ TEST_P(KeySpread, FindsEveryRowOfEachKey) {
         ASSERT_EQ(walk(number, KeyIndex::Walk::Forwards, middle), after) << number;
     }
     for (const double absent : {-1e9, 41.0, 43.0, 36526.0, 1.0, 0.1}) {
-        if (!slotsOf.contains(absent))
+        if (!slotsOf.contains(absent)) {
             EXPECT_TRUE(walk(absent, KeyIndex::Walk::Forwards, 0).empty());
+        }
     }
 }
 
