@@ -5,18 +5,8 @@
 namespace varnoke::detail {
 
 bool keyedByNumber(ColumnType type) {
-    switch (type.code) {
-    case fieldtype::Byte:
-    case fieldtype::Integer:
-    case fieldtype::Long:
-    case fieldtype::Currency:
-    case fieldtype::Single:
-    case fieldtype::Double:
-    case fieldtype::Date:
-        return true;
-    default:
-        return false;
-    }
+    const SType s = stypeOf(type);
+    return s == SType::Number || s == SType::Date;
 }
 
 std::optional<double> boundNumber(const Value& bound) {
